@@ -32,7 +32,8 @@ int copiar(const QString &desde, const QString &hacia) {
 // Every row of every table, as text in key order, and each counter: what must survive the round trip.
 QStringList contenido(const QString &ruta) {
     QString error;
-    QSqlDatabase db = Database::openOther(QStringLiteral("contenido"), ruta, Database::Mode::ReadOnly, &error);
+    QSqlDatabase db =
+        Database::openOther(QStringLiteral("contenido"), ruta, Database::Mode::ReadOnly, &error);
     if (!db.isValid())
         qFatal("%s", qPrintable(error));
     QStringList out;
@@ -91,7 +92,8 @@ private slots:
         QString error;
         QVERIFY2(Database::open(m_club, Database::Mode::CreateIfMissing, &error), qPrintable(error));
         nuevoUsuario(QStringLiteral("admin"), QStringLiteral("$hash$"), true, false);
-        nuevoUsuario(QStringLiteral("caja"), QStringLiteral("$hash2$"), false, true, true, QStringLiteral("Núñez"));
+        nuevoUsuario(QStringLiteral("caja"), QStringLiteral("$hash2$"), false, true, true,
+                     QStringLiteral("Núñez"));
         const int mensual = nuevoPlan(QStringLiteral("Mensual"), 250075, 12, 10000);
         const int anual = nuevoPlan(QStringLiteral("Ánual"), 3000000, 1);
         const int activo = nuevaCategoria(QStringLiteral("Activo"));
@@ -105,7 +107,8 @@ private slots:
         nuevoMovimiento(QDate(2009, 1, 9), 1, QStringLiteral("Cobro de cuota"), 250075, 0, 1, pagada);
         nuevoMovimiento(QDate(2009, 1, 20), 1, QStringLiteral("Luz"), 0, 123456789);
         QVERIFY(Database::exec(QStringLiteral(R"(INSERT INTO "TmpCuotas" ("nro", "monto") VALUES (7, 5))")));
-        QVERIFY(Database::exec(QStringLiteral(R"(DELETE FROM "Afiliados" WHERE "idAfiliado" = ?)"), {m_borrado}));
+        QVERIFY(
+            Database::exec(QStringLiteral(R"(DELETE FROM "Afiliados" WHERE "idAfiliado" = ?)"), {m_borrado}));
         Database::close();
     }
 
@@ -115,12 +118,13 @@ private slots:
         QCOMPARE(copiar(m_club, servidor), int(CopyCli::Ok));
         const QString vuelta = m_dir.filePath(QStringLiteral("vuelta.db"));
         // The program itself, as a user runs it: the comparison on stdout, the progress on stderr.
-        const Salida s = ejecutarMirabel({QStringLiteral("copy"), QStringLiteral("--from"), servidor,
-                                          QStringLiteral("--to"), vuelta},
-                                         m_dir.path());
+        const Salida s = ejecutarMirabel(
+            {QStringLiteral("copy"), QStringLiteral("--from"), servidor, QStringLiteral("--to"), vuelta},
+            m_dir.path());
         QVERIFY2(s.status == 0, qPrintable(s.err));
-        QVERIFY2(s.out.contains(QStringLiteral("Cuotas.Monto: 375.0225 en el origen, 375.0225 en el destino")),
-                 qPrintable(s.out));
+        QVERIFY2(
+            s.out.contains(QStringLiteral("Cuotas.Monto: 375.0225 en el origen, 375.0225 en el destino")),
+            qPrintable(s.out));
         QVERIFY(s.out.contains(QStringLiteral("Afiliados: 2 registros en el origen, 2 en el destino")));
         QVERIFY(!s.out.contains(QStringLiteral("NO COINCIDE")));
         QVERIFY2(s.err.contains(QStringLiteral("Copiando Cuotas")), qPrintable(s.err));
@@ -137,7 +141,8 @@ private slots:
         QVERIFY2(Database::open(servidor, Database::Mode::MustExist, &error), qPrintable(error));
         const int nuevo = nuevoAfiliado(QStringLiteral("Gómez"), QStringLiteral("Juan"));
         QVERIFY(nuevo > m_borrado);
-        QCOMPARE(contar(QStringLiteral(R"(SELECT COUNT(*) FROM "Cuotas" WHERE "idAfiliado" = %1)").arg(nuevo)), 0);
+        QCOMPARE(
+            contar(QStringLiteral(R"(SELECT COUNT(*) FROM "Cuotas" WHERE "idAfiliado" = %1)").arg(nuevo)), 0);
         QVERIFY(nuevoMovimiento(QDate(2009, 3, 5), 1, QStringLiteral("Nuevo"), 1, 0) > 2);
         Database::close();
     }
@@ -168,14 +173,16 @@ private slots:
     void cancelarNoDejaNada() {
         BasesServidor bases;
         const QString servidor = bases.vacia();
-        const auto enCuotas = [](qint64, qint64, const QString &tabla) { return tabla != QLatin1String("Cuotas"); };
+        const auto enCuotas = [](qint64, qint64, const QString &tabla) {
+            return tabla != QLatin1String("Cuotas");
+        };
         QCOMPARE(CopiaBase::run(m_club, servidor, enCuotas).status, CopiaBase::Status::Cancelled);
         // Not even the schema: the base is as empty as the administrator made it.
         QVERIFY(!QFileInfo::exists(servidor) || enServidor());
         QString error;
         if (enServidor()) {
-            QSqlDatabase db =
-                Database::openOther(QStringLiteral("mirar"), servidor, Database::Mode::CreateIfMissing, &error);
+            QSqlDatabase db = Database::openOther(QStringLiteral("mirar"), servidor,
+                                                  Database::Mode::CreateIfMissing, &error);
             QVERIFY2(db.isValid(), qPrintable(error));
             QCOMPARE(SqlEngine::schemaVersion(db), 0);
             db = QSqlDatabase();
@@ -196,14 +203,16 @@ private slots:
         QString error;
         QVERIFY2(Database::open(club, Database::Mode::MustExist, &error), qPrintable(error));
         nuevoMovimiento(QDate(2009, 1, 9), 1, QStringLiteral("Cobro"), 1000, 0);
-        QVERIFY(Database::exec(QStringLiteral(R"(UPDATE "Caja" SET "Fecha" = '2009-01-09 17:45:00' WHERE "Ingresos" = 1000)")));
+        QVERIFY(Database::exec(
+            QStringLiteral(R"(UPDATE "Caja" SET "Fecha" = '2009-01-09 17:45:00' WHERE "Ingresos" = 1000)")));
         Database::close();
         BasesServidor bases;
         const CopiaBase::Result r = CopiaBase::run(club, bases.vacia());
         QVERIFY2(r.ok(), qPrintable(r.error));
         const QString resumen = CopiaBase::summaryLines(r).join(QLatin1Char('\n'));
-        QCOMPARE(resumen.contains(QStringLiteral("Caja.Fecha: 1 fechas con hora del día en el origen; el destino guarda "
-                                                 "solo el día (0 con hora)")),
+        QCOMPARE(resumen.contains(
+                     QStringLiteral("Caja.Fecha: 1 fechas con hora del día en el origen; el destino guarda "
+                                    "solo el día (0 con hora)")),
                  enServidor());
         QVERIFY(!resumen.contains(QStringLiteral("NO COINCIDE")));
     }
@@ -212,14 +221,19 @@ private slots:
         const QString vuelta = m_dir.filePath(QStringLiteral("nunca.db"));
         QCOMPARE(copiar(m_club, QStringLiteral("mysql://yo@servidor/club")), int(CopyCli::Usage));
         QCOMPARE(copiar(QStringLiteral("postgresql://yo@servidor"), vuelta), int(CopyCli::Usage));
-        QCOMPARE(copiar(QStringLiteral("postgresql://yo:secreto@servidor/club"), vuelta), int(CopyCli::Usage));
+        QCOMPARE(copiar(QStringLiteral("postgresql://yo:secreto@servidor/club"), vuelta),
+                 int(CopyCli::Usage));
         // Nobody listens there: said, nothing created.
-        QCOMPARE(copiar(QStringLiteral("postgresql://yo@127.0.0.1:1/club"), vuelta), int(CopyCli::SourceError));
-        QCOMPARE(copiar(m_club, QStringLiteral("postgresql://yo@127.0.0.1:1/club")), int(CopyCli::TargetError));
+        QCOMPARE(copiar(QStringLiteral("postgresql://yo@127.0.0.1:1/club"), vuelta),
+                 int(CopyCli::SourceError));
+        QCOMPARE(copiar(m_club, QStringLiteral("postgresql://yo@127.0.0.1:1/club")),
+                 int(CopyCli::TargetError));
         QCOMPARE(copiar(m_dir.filePath(QStringLiteral("no-existe.db")), vuelta), int(CopyCli::SourceError));
         QVERIFY(!QFileInfo::exists(vuelta));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("no-existe.db"))));
-        QVERIFY(QDir(m_dir.path()).entryList({QStringLiteral("*postgresql*"), QStringLiteral("*mysql*")}).isEmpty());
+        QVERIFY(QDir(m_dir.path())
+                    .entryList({QStringLiteral("*postgresql*"), QStringLiteral("*mysql*")})
+                    .isEmpty());
         const CopiaBase::Result r = CopiaBase::run(QStringLiteral("postgresql://yo@servidor"), vuelta);
         QCOMPARE(r.status, CopiaBase::Status::SourceError);
         QVERIFY2(r.error.contains(QStringLiteral("falta el nombre de la base")), qPrintable(r.error));
