@@ -19,7 +19,9 @@ namespace SqlEngine {
 
 enum class Kind { Sqlite, Postgres };
 Kind kind(const QSqlDatabase &db);
-inline bool isServer(const QSqlDatabase &db) { return kind(db) == Kind::Postgres; }
+inline bool isServer(const QSqlDatabase &db) {
+    return kind(db) == Kind::Postgres;
+}
 
 // Where a server database is: "postgresql://user@host[:port]/dbname[?sslmode=...]". A file path is not
 // one and keeps meaning a SQLite file.
@@ -35,14 +37,28 @@ struct ServerAddress {
 // The address in url; nullopt with a Spanish reason when it is not a valid server URL. A password in the
 // URL is refused: Mirabel never keeps one where others can read it.
 std::optional<ServerAddress> parseServerUrl(const QString &url, QString *error = nullptr);
+// How long opening a server connection may wait for the server, in seconds.
+inline constexpr int ConnectTimeoutSeconds = 10;
+// The text with the password of a server address in it (postgresql://user:password@...) hidden: what
+// the user typed may be shown or logged, the password never.
+QString maskPassword(const QString &text);
 // Sets up a QPSQL connection's parameters (not yet opened) for address.
 void configure(QSqlDatabase &db, const ServerAddress &address, const QString &password);
-// Whether a failed open of a server connection was for want of a (right) password.
-bool needsPassword(const QSqlError &error);
+// Why a connection to address cannot be opened, learnt from libpq's own answers (never its message
+// text): the server wants a password none was given for, refused the one given, could not be reached, or
+// refused the connection for another reason. Connects once more to find out (bounded by the same timeout).
+struct ConnectFailure {
+    enum class Kind { None, NeedsPassword, WrongPassword, Unreachable, Refused } kind = Kind::None;
+    QString reason; // in Spanish, for the user
+    QString detail; // libpq's own text, for the log
+};
+ConnectFailure diagnoseConnection(const ServerAddress &address, const QString &password);
 
 // Our own result codes beyond the engines' shared meanings (SQLite's codes are used for those).
 inline constexpr int ConnectionLost = 1001;
 inline constexpr int SerializationFailure = 1002;
+// A server's error of no other kind above: its SQLSTATE tells the user's message (errorText()).
+inline constexpr int ServerError = 1003;
 
 // The statement that starts a top-level transaction: on SQLite it takes the write lock at once, so two
 // desks never both read and then both write.
@@ -102,9 +118,9 @@ QString isNullNumber(const QSqlDatabase &db, const QString &expr);
 // Name of the Spanish, case-insensitive collation the program's statements use: "... COLLATE es".
 inline constexpr const char *Collation = "es";
 
-// Prepares an open connection. On SQLite it registers the "es" collation, a case-insensitive Unicode like(), date() with no
-// argument returning the program's Clock, and clave_orden(text) giving the stored sort key. Sets pragmas.
-// A read-only connection keeps the file's journal mode and refuses every write (query_only).
+// Prepares an open connection. On SQLite it registers the "es" collation, a case-insensitive Unicode like(),
+// date() with no argument returning the program's Clock, and clave_orden(text) giving the stored sort key.
+// Sets pragmas. A read-only connection keeps the file's journal mode and refuses every write (query_only).
 bool prepareConnection(QSqlDatabase &db, QString *error = nullptr, bool readOnly = false,
                        int busyTimeoutMs = 5000);
 
@@ -152,8 +168,13 @@ int errorCode(const QSqlError &error);
 // The error of the statement that last failed on db and has not been followed by another statement;
 // 0 when the last statement succeeded.
 int pendingError(const QSqlDatabase &db, QString *text = nullptr);
-// Whether db is a server connection that was lost (the server or the network went away).
+// Whether db is a server connection that was lost (the server or the network went away). Reads what the
+// server may already have said (a shutdown, a dropped connection) without waiting, so a connection left
+// idle while the server restarted is found lost before a statement fails on it.
 bool connectionLost(const QSqlDatabase &db);
+// What an engine error means, for the user: on a server, a Spanish text chosen by the SQLSTATE (its own
+// message is English and goes to the log only); in a file, the engine's text.
+QString errorText(const QSqlError &error);
 // Whether db has a transaction open (the engine ends one by itself after some failures).
 bool inTransaction(const QSqlDatabase &db);
 // The common causes of a failed write in plain Spanish ("el disco está lleno"); empty for the others.

@@ -2,13 +2,16 @@
 #include "data/Clock.h"
 #include "data/Database.h"
 #include "data/Log.h"
+#include "data/ReportData.h"
 #include "data/Schema.h"
 #include "data/SqlEngine.h"
-#include "data/ReportData.h"
 #include "data/Transaction.h"
+#include "dues/Cuotas.h"
 #include "members/Afiliados.h"
 #include "members/Categorias.h"
 #include "members/Planes.h"
+#include "support/Puestos.h"
+#include "support/ServidorPropio.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -17,6 +20,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStandardPaths>
+#include <QThread>
 #include <sqlite3.h>
 
 using namespace TestSupport;
@@ -225,8 +229,9 @@ private slots:
                                         JOIN "ConsultaNroCuotasDeuda" n ON n."idAfiliado" = d."idAfiliado"
                                         WHERE d."idAfiliado" = ?)"));
             q.addBindValue(a);
-            return q.exec() && q.next() ? QStringLiteral("%1/%2").arg(q.value(0).toLongLong()).arg(q.value(1).toInt())
-                                        : QStringLiteral("sin deuda");
+            return q.exec() && q.next()
+                       ? QStringLiteral("%1/%2").arg(q.value(0).toLongLong()).arg(q.value(1).toInt())
+                       : QStringLiteral("sin deuda");
         };
         QCOMPARE(deudaEn(otra), QStringLiteral("250000/1"));
         Clock::setFixed(QDate(2009, 3, 6));
@@ -343,7 +348,7 @@ private slots:
 
         const QStringList orden = {QString::fromUtf8("ÁLVAREZ"), QStringLiteral("alvarez"),
                                    QString::fromUtf8("Benítez"), QString::fromUtf8("núñez"),
-                                   QString::fromUtf8("Nuñez"),  QString::fromUtf8("ñandú"),
+                                   QString::fromUtf8("Nuñez"),   QString::fromUtf8("ñandú"),
                                    QStringLiteral("Oro"),        QStringLiteral("ZAPATA")};
         QStringList lista;
         QSqlQuery q(Database::db());
@@ -591,6 +596,185 @@ private slots:
         QFile(empty).open(QIODevice::WriteOnly);
         QVERIFY(!Database::open(empty, Database::Mode::ReadOnly, &err));
         QCOMPARE(QFileInfo(empty).size(), 0);
+    }
+
+    void serverPasswordIsAskedForWhateverLanguageTheServerSpeaks() {
+        if (!enServidor())
+            QSKIP("Solo en el servidor: un archivo no pide contraseña");
+        ServidorPropio servidor(true);
+        QVERIFY2(servidor.listo(), qPrintable(servidor.motivo()));
+        const QString url = servidor.nuevaBase(QStringLiteral("club"));
+        const QByteArray clave = qgetenv("PGPASSWORD");
+        QList<bool> pedidos;
+        Database::setPasswordPrompt([&](const QString &, bool equivocada) {
+            pedidos << equivocada;
+            return pedidos.size() == 1 ? QStringLiteral("equivocada") : QString::fromUtf8(clave);
+        });
+        bool abierta = false;
+        QString error;
+        {
+            // libpq has no password to give.
+            const Entorno sinClave("PGPASSWORD", QByteArray());
+            const Entorno sinArchivo("PGPASSFILE", QByteArrayLiteral("/no-existe/pgpass"));
+            abierta = Database::open(url, Database::Mode::CreateIfMissing, &error);
+        }
+        Database::setPasswordPrompt({});
+        Database::close();
+        QVERIFY2(abierta, qPrintable(error));
+        QCOMPARE(pedidos, QList<bool>({false, true}));
+    }
+
+    void tablesOfAnotherProgramAnywhereMakeTheDatabaseForeign_data() {
+        QTest::addColumn<QStringList>("preparar");
+        QTest::addColumn<bool>("comoOtroUsuario");
+        QTest::newRow("otro esquema") << QStringList{QStringLiteral("CREATE SCHEMA contable"),
+                                                     QStringLiteral("CREATE TABLE contable.asientos (n int)")}
+                                      << false;
+        QTest::newRow("tabla que el usuario no puede ver")
+            << QStringList{QStringLiteral("CREATE TABLE public.secreta (n int)"),
+                           QStringLiteral("REVOKE ALL ON public.secreta FROM PUBLIC")}
+            << true;
+    }
+
+    void tablesOfAnotherProgramAnywhereMakeTheDatabaseForeign() {
+        // A copy (or a first start) would otherwise write Mirabel's tables beside them.
+        if (!enServidor())
+            QSKIP("Solo en el servidor");
+        QFETCH(QStringList, preparar);
+        QFETCH(bool, comoOtroUsuario);
+        QString nombre;
+        QString url = nuevaBaseServidorVacia(&nombre);
+        const auto borrar = qScopeGuard([&] { borrarBaseServidor(nombre); });
+        QString error;
+        QSqlDatabase admin = Database::openOther(QStringLiteral("administrador"), url,
+                                                 Database::Mode::CreateIfMissing, &error);
+        QVERIFY2(admin.isValid(), qPrintable(error));
+        const QString rol = QStringLiteral("mirabel_ajeno_%1").arg(QCoreApplication::applicationPid());
+        for (const QString &sql : preparar)
+            QVERIFY2(QSqlQuery(admin).exec(sql), qPrintable(sql));
+        if (comoOtroUsuario) {
+            QVERIFY(QSqlQuery(admin).exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'")
+                                              .arg(rol, qEnvironmentVariable("PGPASSWORD"))));
+            auto direccion = SqlEngine::parseServerUrl(url);
+            direccion->user = rol;
+            url = direccion->display();
+        }
+        const bool abierta =
+            Database::openOther(QStringLiteral("destino"), url, Database::Mode::CreateIfMissing, &error)
+                .isValid();
+        Database::closeOther(QStringLiteral("destino"));
+        QSqlQuery q(admin);
+        const bool sinTablasNuestras =
+            q.exec(QStringLiteral("SELECT to_regclass('\"Afiliados\"') IS NULL")) && q.next() &&
+            q.value(0).toBool();
+        if (comoOtroUsuario)
+            QSqlQuery(admin).exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(rol));
+        q = QSqlQuery();
+        admin = QSqlDatabase();
+        Database::closeOther(QStringLiteral("administrador"));
+        QVERIFY(!abierta);
+        QVERIFY2(error.contains(QStringLiteral("contiene tablas de otro programa")), qPrintable(error));
+        QVERIFY(sinTablasNuestras);
+    }
+
+    void passwordInTheAddressIsNeverShownNorLogged_data() {
+        QTest::addColumn<QString>("direccion");
+        QTest::addColumn<QString>("mostrada");
+        QTest::newRow("simple") << QStringLiteral("postgresql://ana:s3creta@servidor/club")
+                                << QStringLiteral("postgresql://ana:****@servidor/club");
+        QTest::newRow("con arroba") << QStringLiteral("postgres://ana:s3c@reta@servidor:5433/club")
+                                    << QStringLiteral("postgres://ana:****@servidor:5433/club");
+        QTest::newRow("sin usuario") << QStringLiteral("postgresql://:s3creta@servidor/club")
+                                     << QStringLiteral("postgresql://:****@servidor/club");
+    }
+
+    void passwordInTheAddressIsNeverShownNorLogged() {
+        QFETCH(QString, direccion);
+        QFETCH(QString, mostrada);
+        QString error;
+        QVERIFY(!Database::open(direccion, Database::Mode::CreateIfMissing, &error));
+        QVERIFY2(error.startsWith(
+                     QStringLiteral("La dirección %1 no es válida: no escriba la contraseña").arg(mostrada)),
+                 qPrintable(error));
+        QFile log(Log::file());
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray escrito = log.readAll();
+        QVERIFY(escrito.contains(mostrada.toUtf8()));
+        QVERIFY(!escrito.contains("s3c"));
+    }
+
+    void twoDesksCreatingANewDatabaseAtOnceBothOpenIt() {
+        if (!enServidor())
+            QSKIP("Solo en el servidor: un archivo nuevo lo crea un solo puesto");
+        QString nombre;
+        const QString url = nuevaBaseServidorVacia(&nombre);
+        const auto borrar = qScopeGuard([&] { borrarBaseServidor(nombre); });
+        QString error;
+        QSqlDatabase primero =
+            Database::openOther(QStringLiteral("primero"), url, Database::Mode::CreateIfMissing, &error);
+        QVERIFY2(primero.isValid(), qPrintable(error));
+        bool segundoListo = false;
+        QString motivo;
+        {
+            Transaction t(primero);
+            QVERIFY(Schema::upgrade(primero, &error));
+            // The second desk finds the database empty and creates the tables too, on its own connection.
+            std::unique_ptr<QThread> segundo(QThread::create([&] {
+                {
+                    QSqlDatabase db = Database::openOther(QStringLiteral("segundo"), url,
+                                                          Database::Mode::CreateIfMissing, &motivo);
+                    segundoListo = db.isValid() && Schema::upgrade(db, &motivo);
+                }
+                Database::closeOther(QStringLiteral("segundo"));
+            }));
+            segundo->start();
+            // Seen from outside the transaction: inside it the server's activity view stays as first read.
+            QSqlDatabase observador = Database::openOther(QStringLiteral("observador"), url,
+                                                          Database::Mode::CreateIfMissing, &error);
+            QTRY_VERIFY_WITH_TIMEOUT(hayPuestoEsperando(observador), 20000);
+            observador = QSqlDatabase();
+            Database::closeOther(QStringLiteral("observador"));
+            QVERIFY(t.commit());
+            QVERIFY(segundo->wait(30000));
+        }
+        QVERIFY2(segundoListo, qPrintable(motivo));
+        QCOMPARE(Schema::version(primero), Schema::currentVersion());
+        primero = QSqlDatabase();
+        Database::closeOther(QStringLiteral("primero"));
+    }
+
+    void serverErrorsReadInSpanish() {
+        if (!enServidor())
+            QSKIP("Solo en el servidor");
+        BaseTemporal base;
+        QString error;
+        QVERIFY(!Database::exec(
+            QStringLiteral(R"(INSERT INTO "TipoDivisas" ("idTipoDivisa", "TipoDivisa") VALUES (1, 'Otra'))"),
+            {}, &error));
+        QCOMPARE(error,
+                 QStringLiteral("No se pudieron guardar los cambios: otro puesto guardó al mismo tiempo un "
+                                "dato que ya existe (el mismo número o el mismo nombre); vuelva a "
+                                "intentarlo (código 23505)."));
+    }
+
+    void rowsWithoutTextListFirstOnBothEngines() {
+        BaseTemporal base;
+        const int conNombre = nuevoPlan(QStringLiteral("Mensual"));
+        const int sinNombre = nuevoPlan(QString());
+        QVERIFY(Database::exec(
+            QStringLiteral(R"(UPDATE "Planes" SET "Descripcion" = NULL WHERE "idPlan" = ?)"), {sinNombre}));
+        QCOMPARE(
+            Database::textos(QStringLiteral(R"(SELECT "idPlan" FROM (%1) AS l)").arg(Planes::recordSource())),
+            QStringList({QString::number(sinNombre), QString::number(conNombre)}));
+        // The dues of a deleted member (no member to sort by) come before the others of their month.
+        const int ana = nuevoAfiliado(QStringLiteral("Álvarez"), QStringLiteral("Ana"), conNombre);
+        const int ido = nuevoAfiliado(QStringLiteral("Zapata"), QStringLiteral("Luis"), conNombre);
+        const int deAna = nuevaCuota(ana, conNombre, QDate(2009, 1, 10), 10000);
+        const int deIdo = nuevaCuota(ido, conNombre, QDate(2009, 1, 10), 10000);
+        QVERIFY(Database::exec(QStringLiteral(R"(DELETE FROM "Afiliados" WHERE "idAfiliado" = ?)"), {ido}));
+        const Cuotas::Fuente f = Cuotas::recordSourceTodas();
+        QCOMPARE(Database::textos(QStringLiteral(R"(SELECT "idCuota" FROM (%1) AS l)").arg(f.sql), f.params),
+                 QStringList({QString::number(deIdo), QString::number(deAna)}));
     }
 };
 
