@@ -29,9 +29,9 @@ struct ServerAddress {
     QString sslmode = QStringLiteral("prefer");
     QString display() const; // the URL without any password, to show and log
 };
-// The address in url; nullopt with a Spanish reason when it is not a valid server URL. A password in the
+// The address in url; Invalid with a Spanish reason when it is not a valid server URL. A password in the
 // URL is refused: Mirabel never keeps one where others can read it.
-std::optional<ServerAddress> parseServerUrl(const QString &url, QString *error = nullptr);
+[[nodiscard]] Expected<ServerAddress> parseServerUrl(const QString &url);
 // How long opening a server connection may wait for the server, in seconds.
 inline constexpr int ConnectTimeoutSeconds = 10;
 // The text with the password of a server address in it (postgresql://user:password@...) hidden: what
